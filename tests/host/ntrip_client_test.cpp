@@ -39,7 +39,8 @@ std::string message(int number, std::size_t size) {
 // events and failures.
 class Talk {
 public:
-    explicit Talk(const std::string& url, NtripOptions options = {}) : dialogue(casterOf(url), seeded(options)) {
+    explicit Talk(const std::string& url, NtripOptions options = {})
+        : dialogue(casterOf(url), seeded(options)) {
         dialogue.start(now);
         look();
     }
@@ -123,7 +124,8 @@ private:
         constexpr std::string_view names[] = {"connecting", "accepted", "streaming", "wants a position",
                                               "failed",     "table",    "given up"};
         std::string name(names[static_cast<std::size_t>(event.notice)]);
-        return event.failure == NtripFailure::kNone ? name : name + " " + std::string(failureName(event.failure));
+        return event.failure == NtripFailure::kNone ? name
+                                                    : name + " " + std::string(failureName(event.failure));
     }
 };
 
@@ -161,22 +163,40 @@ TEST(NtripDialogue, EveryReplyHasItsOutcome) {
         {"half a reply", "HTTP/1.1 200 OK\r\n", kStall, {"failed no-reply", "hang up"}, ""},
         {"a head of 10 MB", endless, kStall, {"given up malformed", "hang up"}, ""},
         {"no caster", "220 mail\r\n", kStall, {"given up malformed", "hang up"}, ""},
-        {"a web page", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<html>", kStall,
-         {"given up malformed", "hang up"}, ""},
-        {"wrong password", "HTTP/1.1 401 Unauthorized\r\n\r\n", kStall, {"given up unauthorized", "hang up"}, ""},
+        {"a web page",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<html>",
+         kStall,
+         {"given up malformed", "hang up"},
+         ""},
+        {"wrong password",
+         "HTTP/1.1 401 Unauthorized\r\n\r\n",
+         kStall,
+         {"given up unauthorized", "hang up"},
+         ""},
         {"unknown", "HTTP/1.1 404 Not Found\r\n\r\n", kStall, {"given up not-found", "hang up"}, ""},
-        {"moved", "HTTP/1.1 301 Moved\r\nLocation: x\r\n\r\n", kStall, {"given up redirected", "hang up"}, ""},
+        {"moved",
+         "HTTP/1.1 301 Moved\r\nLocation: x\r\n\r\n",
+         kStall,
+         {"given up redirected", "hang up"},
+         ""},
         {"busy", "HTTP/1.1 503 Busy\r\n\r\n", kStall, {"failed refused", "hang up"}, ""},
-        {"a source table", "SOURCETABLE 200 OK\r\n\r\nSTR;A;\r\nENDSOURCETABLE\r\n", kStall,
-         {"given up unknown-mount", "hang up"}, ""},
-        {"half a source table", "SOURCETABLE 200 OK\r\n\r\nSTR;A", kClose, {"given up unknown-mount", "hang up"},
+        {"a source table",
+         "SOURCETABLE 200 OK\r\n\r\nSTR;A;\r\nENDSOURCETABLE\r\n",
+         kStall,
+         {"given up unknown-mount", "hang up"},
+         ""},
+        {"half a source table",
+         "SOURCETABLE 200 OK\r\n\r\nSTR;A",
+         kClose,
+         {"given up unknown-mount", "hang up"},
          ""},
         {"a stream that ends", "ICY 200 OK\r\n\r\n" + one, kClose, streamsThen("failed stream-ended"), one},
         {"closed within a message", "ICY 200 OK\r\n\r\n" + one.substr(0, 9), kClose,
          streamsThen("failed stream-ended"), one.substr(0, 9)},
         {"a broken stream", "ICY 200 OK\r\n" + one, kBreak, streamsThen("failed stream-broken"), one},
         {"a silent stream", "ICY 200 OK\r\n" + one, kStall, streamsThen("failed silent"), one},
-        {"chunks with an end", chunked + "3\r\nabc\r\n0\r\n\r\n", kStall, streamsThen("failed stream-ended"), "abc"},
+        {"chunks with an end", chunked + "3\r\nabc\r\n0\r\n\r\n", kStall, streamsThen("failed stream-ended"),
+         "abc"},
         {"closed within a chunk", chunked + "9\r\nabc", kClose, streamsThen("failed stream-ended"), "abc"},
         {"a damaged chunk", chunked + "2\r\nabc\r\n", kStall, streamsThen("failed bad-chunk"), "ab"},
     };
@@ -352,7 +372,8 @@ TEST(NtripDialogue, SourceTablesAreFetchedWhole) {
     Talk wrong("ntrip://caster/near");
     wrong.connect();
     wrong.reply("SOURCETABLE 200 OK\r\n\r\n" + table);
-    EXPECT_THAT(wrong.lastText, HasSubstr("it offers NEAR1, [2JFAR")) << "without what moves a terminal's cursor";
+    EXPECT_THAT(wrong.lastText, HasSubstr("it offers NEAR1, [2JFAR"))
+        << "without what moves a terminal's cursor";
 }
 
 // --- the client on a socket ----------------------------------------------------------------------------------
@@ -411,7 +432,9 @@ TEST_F(Client, AsksTakesAndTellsWhereItIs) {
     wire.arrivals = {{0, "ICY 200"}, {0, " OK\r\n\r\n" + stream.substr(0, 777)}, {0, stream.substr(777)}};
     NtripClient client(casterOf("ntrip://user:pass@caster/M"), version(NtripVersion::k1), clock, &network);
     ASSERT_TRUE(client.start());
-    pumpUntil(client, [&] { return corrections.size() >= stream.size() && sent().ends_with("\r\n\r\n" + std::string(kGga)); });
+    pumpUntil(client, [&] {
+        return corrections.size() >= stream.size() && sent().ends_with("\r\n\r\n" + std::string(kGga));
+    });
     EXPECT_EQ(corrections, stream);
     EXPECT_THAT(sent(), HasSubstr("Authorization: Basic dXNlcjpwYXNz\r\n"));
     EXPECT_EQ(client.dialogue().scanner().counts().size(), 3U);
@@ -424,7 +447,8 @@ TEST_F(Client, TakesTheLastBytesBeforeTheEnd) {
     ASSERT_TRUE(client.start());
     pumpUntil(client, [&] { return failures.size() >= 3; });
     EXPECT_EQ(corrections, "abcdef");
-    EXPECT_THAT(failures, ElementsAre(NtripFailure::kStreamEnded, NtripFailure::kClosedEarly, NtripFailure::kClosedEarly));
+    EXPECT_THAT(failures, ElementsAre(NtripFailure::kStreamEnded, NtripFailure::kClosedEarly,
+                                      NtripFailure::kClosedEarly));
     EXPECT_GE(wire.opened, 3);
 }
 
@@ -470,6 +494,8 @@ TEST_F(Client, WaitsWhileThereIsNoRoom) {
 }
 
 TEST_F(Client, MayBeDestroyedAtAnyTime) {
+    // A look-up may outlast its client, so what it asks is never gone.
+    static test::FakeNetwork& resolver = *new test::FakeNetwork(*new test::Wire);
     for (const bool connectBlocks : {true, false})
         for (int turns = 0; turns < 40; ++turns) {
             {
@@ -477,7 +503,7 @@ TEST_F(Client, MayBeDestroyedAtAnyTime) {
                 wire.connectBlocks = connectBlocks;
                 wire.arrivals.assign(3, {0, "ICY 200 OK\r\n\r\nabc"});
             }
-            NtripClient client(casterOf("ntrip://caster/M"), {}, clock, &network);
+            NtripClient client(casterOf("ntrip://caster/M"), {}, clock, &resolver);
             ASSERT_TRUE(client.start());
             for (int i = 0; i < turns; ++i)
                 client.pump(10ms, steps());
