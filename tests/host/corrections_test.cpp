@@ -6,6 +6,7 @@
 #include "host/port_url.h"
 #include "host/rtcm3_scanner.h"
 #include "host/source_table.h"
+#include "tests/has_pattern.h"
 #include "tests/host/recordings.h"
 
 namespace vkcomm {
@@ -90,13 +91,12 @@ TEST(NtripReply, RequestsAreThoseOfTheProtocol) {
     const auto caster = parseCasterUrl("ntrip://user:pass@example.org/MNT", error);
     ASSERT_TRUE(caster) << error;
     EXPECT_THAT(ntripRequest(*caster, NtripVersion::k1),
-                testing::MatchesRegex("GET /MNT HTTP/1.0\r\nUser-Agent: NTRIP VKComm/[0-9.]+\r\n"
-                                      "Authorization: Basic dXNlcjpwYXNz\r\n\r\n"));
-    EXPECT_THAT(
-        ntripRequest(*caster, NtripVersion::k2, "$GPGGA*00\r\n"),
-        testing::MatchesRegex("GET /MNT HTTP/1.1\r\nHost: example.org:2101\r\nNtrip-Version: Ntrip/2.0\r\n"
-                              "User-Agent: NTRIP VKComm/[0-9.]+\r\nAuthorization: Basic dXNlcjpwYXNz\r\n"
-                              "Ntrip-GGA: .GPGGA.00\r\nConnection: close\r\n\r\n"));
+                test::IsPattern("GET /MNT HTTP/1.0\r\nUser-Agent: NTRIP VKComm/[0-9.]+\r\n"
+                                "Authorization: Basic dXNlcjpwYXNz\r\n\r\n"));
+    EXPECT_THAT(ntripRequest(*caster, NtripVersion::k2, "$GPGGA*00\r\n"),
+                test::IsPattern("GET /MNT HTTP/1.1\r\nHost: example.org:2101\r\nNtrip-Version: Ntrip/2.0\r\n"
+                                "User-Agent: NTRIP VKComm/[0-9.]+\r\nAuthorization: Basic dXNlcjpwYXNz\r\n"
+                                "Ntrip-GGA: .GPGGA.00\r\nConnection: close\r\n\r\n"));
 }
 
 TEST(CasterUrl, TakesItsFormsAndNoOther) {
