@@ -149,6 +149,9 @@ TEST(NtripDialogue, EveryReplyHasItsOutcome) {
     const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     const std::string one = message(1004, 20);
     const std::string endless = "HTTP/1.1 200 OK\r\nX: " + std::string(10'000'000, 'x');
+    std::string fields;
+    while (fields.size() <= NtripReply::kLongestHead)
+        fields += "X-Field: more\r\n";
     const Texts streams{"accepted", "streaming"};
     const auto streamsThen = [&streams](const char* what) {
         Texts done = streams;
@@ -178,6 +181,11 @@ TEST(NtripDialogue, EveryReplyHasItsOutcome) {
          "HTTP/1.1 301 Moved\r\nLocation: x\r\n\r\n",
          kStall,
          {"given up redirected", "hang up"},
+         ""},
+        {"fields without end",
+         "ICY 200 OK\r\n" + fields,
+         kStall,
+         {"accepted", "failed bad-chunk", "hang up"},
          ""},
         {"busy", "HTTP/1.1 503 Busy\r\n\r\n", kStall, {"failed refused", "hang up"}, ""},
         {"a source table",
@@ -244,6 +252,41 @@ TEST(NtripDialogue, PausesGrowUntilCorrectionsComeForAWhile) {
     EXPECT_GT(pauseAfterStream(1s), 3s) << "and they grow again";
 }
 
+TEST(NtripDialogue, NoWordsRepeatThePassword) {
+    const struct {
+        const char* reply;
+        const char* words;
+    } cases[] = {
+        {"HTTP/1.1 401 no user me with s/ecret!\r\n\r\n", "(HTTP/1.1 401 no user me with ***)"},
+        {"HTTP/1.1 401 bWU6cy9lY3JldCE=\r\n\r\n", "(HTTP/1.1 401 ***)"},
+        {"HTTP/1.1 401 s%2Fecret%21 S%2fECRET%21\r\n\r\n", "(HTTP/1.1 401 *** ***)"},
+        {"HTTP/1.1 302 x\r\nLocation: http://me:s/ecret!@b:2101/M\r\n\r\n", "(http://b:2101/M)"},
+        {"HTTP/1.1 302 x\r\nLocation: http://you:other@b/M\r\n\r\n", "(http://b/M)"},
+        {"ERROR - Bad Password s/ecret!\r\n", "(ERROR - Bad Password ***)"},
+        {"ICY 200 OK s/ecret!\r\n", "ICY 200 OK ***"},
+    };
+
+    for (const auto& c : cases) {
+        Talk talk("ntrip://me:s%2fecret!@caster/M");
+        talk.connect();
+        talk.reply(c.reply);
+        EXPECT_THAT(talk.lastText, testing::EndsWith(c.words));
+    }
+}
+
+TEST(NtripDialogue, AStreamOfFieldsOnlyIsSilent) {
+    Talk talk("ntrip://caster/M");
+    talk.connect();
+    talk.reply("ICY 200 OK\r\n");
+    for (int i = 0; i < 59; ++i) {
+        talk.pass(1s);
+        talk.reply("X: y\r\n");
+    }
+    EXPECT_EQ(talk.dialogue.state(), NtripState::kStreaming);
+    talk.pass(1s);
+    EXPECT_THAT(talk.lastText, HasSubstr("sends nothing any more"));
+}
+
 TEST(NtripDialogue, AConnectionThatIsNotMadeInTimeHasFailed) {
     Talk talk("ntrip://caster/M");
     talk.done();
@@ -283,8 +326,8 @@ TEST(NtripDialogue, TheOtherVersionIsTriedSoonButNotTwice) {
     EXPECT_EQ(requests, (Texts{"GET /M HTTP/1.1", "GET /M HTTP/1.0", "GET /M HTTP/1.1", "GET /M HTTP/1.0"}));
     EXPECT_LT(talk.pauses[0], 1s);
     EXPECT_GE(talk.pauses[1], 1500ms);
-    EXPECT_LT(talk.pauses[2], 1s);
-    EXPECT_GE(talk.pauses[3], 3s);
+    EXPECT_GE(talk.pauses[2], 3s) << "a caster that bans by closing is not asked twice as often";
+    EXPECT_GE(talk.pauses[3], 6s);
 
     talk.connect();
     talk.reply("HTTP/1.1 505 Version Not Supported\r\n\r\n");
@@ -455,6 +498,40 @@ TEST_F(Client, TakesTheLastBytesBeforeTheEnd) {
     EXPECT_THAT(failures, ElementsAre(NtripFailure::kStreamEnded, NtripFailure::kClosedEarly,
                                       NtripFailure::kClosedEarly));
     EXPECT_GE(wire.opened, 3);
+}
+
+TEST_F(Client, WhatHasComeOutlivesASendThatFails) {
+    wire.arrivals = {{0, "ICY 200 OK\r\n\r\n"}, {0, std::string(3000, 'x')}, {0, std::string(3000, 'y')}};
+    wire.sendsLeft = 1;
+    NtripClient client(casterOf("ntrip://caster/M"), version(NtripVersion::k1), clock, &network);
+    NtripSteps blocked = steps();
+    bool hasRoom = true;
+    blocked.hasRoom = [&] { return hasRoom && (client.dialogue().state() != NtripState::kStreaming); };
+    ASSERT_TRUE(client.start());
+    while (client.dialogue().state() != NtripState::kStreaming || left() > 0)
+        client.pump(10ms, blocked);
+    for (int i = 0; i < 1000; ++i)
+        client.pump(1ms, blocked);
+    EXPECT_TRUE(failures.empty());
+    pumpUntil(client, [&] { return !failures.empty(); });
+    EXPECT_EQ(corrections.size(), 6000U);
+    EXPECT_EQ(failures.front(), NtripFailure::kStreamBroken);
+}
+
+TEST_F(Client, StopsAndStartsAgain) {
+    wire.arrivals = {{0, "ICY 200 OK\r\n\r\n\xD3" + std::string(1, '\0')}};
+    NtripClient client(casterOf("ntrip://caster/M"), version(NtripVersion::k1), clock, &network);
+    ASSERT_TRUE(client.start());
+    pumpUntil(client, [&] { return client.dialogue().totals().bytes == 2; });
+    client.stop(steps());
+    EXPECT_EQ(corrections.size(), 2U) << "what was held is given out";
+    EXPECT_FALSE(client.pump(1ms, steps()));
+    {
+        const std::lock_guard guard(wire.lock);
+        wire.arrivals = {{0, "ICY 200 OK\r\n\r\nabc"}};
+    }
+    ASSERT_TRUE(client.start());
+    pumpUntil(client, [&] { return corrections.size() == 5; });
 }
 
 TEST_F(Client, ComesBackWhateverFails) {

@@ -33,6 +33,10 @@ TEST_F(RelayVerbs, ComplainOfWhatTheyCannotUse) {
         {"simulate caster --tcp 0 --for 1ms", 0,
          "0 streams, 0 bytes; 0 positions, 0 source tables, 0 refused"},
         {"relay ntrip://127.0.0.1:1 sim:nmea", 2, "which mount point?"},
+        {"relay ntrip://127.0.0.1:1/A sim:maker --family maker", 2, "--type says which board"},
+        {"relay ntrip://127.0.0.1:1/A sim:nmea --gga-every 1ms", 2, "1ms is below 1s"},
+        {"relay ntrip://me:12/s3cret@127.0.0.1/A sim:nmea", 2, "/ is written as %2F"},
+        {"relay me:s3cret@127.0.0.1/A sim:nmea", 2, "a caster is given as ntrip://"},
         {"relay http://127.0.0.1/A sim:nmea", 2, "ntrip://user:password@host:port/MOUNT"},
         {"sourcetable ntrip://127.0.0.1:1", 1, "refused"},
     };
@@ -41,6 +45,7 @@ TEST_F(RelayVerbs, ComplainOfWhatTheyCannotUse) {
         const Outcome outcome = run(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << c.arguments;
         EXPECT_THAT(outcome.err, HasSubstr(c.err)) << c.arguments;
+        EXPECT_THAT(outcome.err, Not(HasSubstr("s3cret"))) << c.arguments;
     }
 }
 
@@ -69,7 +74,8 @@ TEST_F(RelayVerbs, CarryCorrectionsFromACasterToAReceiver) {
     std::istringstream reports(bytesOf("reports"));
     for (std::string line; std::getline(reports, line);)
         last = nlohmann::json::parse(line);
-    EXPECT_EQ(last["state"], "streaming");
+    EXPECT_EQ(last["state"], "over");
+    EXPECT_EQ(last["failure"], "none");
     EXPECT_EQ(last["damaged"], 0);
     EXPECT_EQ(last["dropped_bytes"], 0);
     EXPECT_EQ(last["bytes"], last["relayed_bytes"]);
