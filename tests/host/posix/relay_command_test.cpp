@@ -37,6 +37,8 @@ TEST_F(RelayVerbs, ComplainOfWhatTheyCannotUse) {
         {"relay ntrip://127.0.0.1:1/A sim:nmea --gga-every 1ms", 2, "1ms is below 1s"},
         {"relay ntrip://me:12/s3cret@127.0.0.1/A sim:nmea", 2, "/ is written as %2F"},
         {"relay me:s3cret@127.0.0.1/A sim:nmea", 2, "a caster is given as ntrip://"},
+        {"relay ntrip://[::1]:1/A sim:nmea", 2, "by IPv4 only"},
+        {"relay ntrip://127.0.0.1:1/A sim:nmea --leap-seconds nan", 2, "nan is no number of seconds"},
         {"relay http://127.0.0.1/A sim:nmea", 2, "ntrip://user:password@host:port/MOUNT"},
         {"sourcetable ntrip://127.0.0.1:1", 1, "refused"},
     };
@@ -50,7 +52,7 @@ TEST_F(RelayVerbs, ComplainOfWhatTheyCannotUse) {
 }
 
 TEST_F(RelayVerbs, CarryCorrectionsFromACasterToAReceiver) {
-    const Outcome outcome = play(R"sh("$VKCOMM" simulate caster --tcp 0 --user me:s3cret >casters 2>totals &
+    const Outcome outcome = play(R"sh("$VKCOMM" simulate caster --tcp 0 --user=me:s3cret >casters 2>totals &
         caster=$!
         "$VKCOMM" simulate nmea --tcp 0 --rover --rate 5 >receivers 2>received &
         receiver=$!
@@ -78,6 +80,7 @@ TEST_F(RelayVerbs, CarryCorrectionsFromACasterToAReceiver) {
     EXPECT_EQ(last["failure"], "none");
     EXPECT_EQ(last["damaged"], 0);
     EXPECT_EQ(last["dropped_bytes"], 0);
+    EXPECT_EQ(last["lost_bytes"], 0);
     EXPECT_EQ(last["bytes"], last["relayed_bytes"]);
     EXPECT_GT(last["positions_sent"], 0);
     EXPECT_THAT(bytesOf("received"), HasSubstr(std::to_string(last["bytes"].get<int>()) + " received"));
@@ -85,7 +88,8 @@ TEST_F(RelayVerbs, CarryCorrectionsFromACasterToAReceiver) {
         EXPECT_THAT(bytesOf(name), Not(HasSubstr("s3cret"))) << name;
         EXPECT_THAT(bytesOf(name), Not(HasSubstr("wrong"))) << name;
     }
-    EXPECT_THAT(bytesOf("arguments"), HasSubstr("me:******@"));
+    EXPECT_THAT(bytesOf("arguments"), HasSubstr("ntrip://me:******@"));
+    EXPECT_THAT(bytesOf("arguments"), HasSubstr("--user=me:******"));
 }
 
 }  // namespace
